@@ -2,8 +2,6 @@
 // fetched with libcurl into a device path under the agent's device root.
 #pragma once
 
-#include <string>
-
 namespace agent {
 
 // How long a download may wait. A server that accepts no connection within
@@ -26,9 +24,5 @@ DownloadLimits downloadLimits();
 int downloadWithCredentials(const char *url, const char *user, const char *password,
                             const char *destination, int flags);
 int downloadToFile(const char *url, const char *destination, int flags);
-
-// The URL as it may appear in the log: a password written into it
-// (scheme://user:password@host/...) is replaced with "***".
-std::string urlForLog(const std::string &url);
 
 }  // namespace agent

@@ -157,15 +157,4 @@ TEST_F(AgentDownloadTest, APasswordInTheUrlIsUsedButMaskedInTheLog) {
     EXPECT_THAT(support::logText(), HasSubstr("'http://bob:***@127.0.0.1:"));
 }
 
-TEST(UrlForLog, MasksOnlyAPasswordInTheAuthority) {
-    for (auto [url, shown] : {std::pair{"http://h/p", "http://h/p"},
-                              std::pair{"https://u:secret@h:8443/p", "https://u:***@h:8443/p"},
-                              std::pair{"http://u@h/p", "http://u@h/p"},
-                              std::pair{"http://u:a@b@h/p?x=y", "http://u:***@h/p?x=y"},
-                              std::pair{"http://h/path:x@y", "http://h/path:x@y"},
-                              std::pair{"http://u:s@h", "http://u:***@h"}, std::pair{"", ""}}) {
-        EXPECT_EQ(agent::urlForLog(url), shown);
-    }
-}
-
 }  // namespace

@@ -218,6 +218,32 @@ TEST_F(AddonEndToEnd, LocalUserCannotSwapThePackageBeforeTheInstallerReadsIt) {
     EXPECT_FALSE(support::exists(device + "/etc/addons.d/HelloAddon/planted.sh"));
 }
 
+// The server may write a password into the package's URL. The command kept
+// across the reboot needs it whole; nothing the agent prints or logs shows it.
+TEST_F(AddonEndToEnd, PasswordInThePackageUrlIsNeverPrintedButKeptForTheReboot) {
+    const std::string password = "s3cretPW-7731";
+    std::string url = server.url("/files/HelloAddon.tar");
+    url.insert(url.find("://") + 3, "bob:" + password + "@");
+    std::string command = work + "/install.xml";
+    support::writeFile(command, "<command name=\"installOnDevice\"><parameters><source>" +
+                                    support::xmlText(url) + "</source></parameters></command>\n");
+
+    e2e::AgentRun install = agent({"--device-root", device, "--log-file", work + "/agent.log",
+                                   "--log-level", "4", "--reboot-after", "run", command});
+    e2e::AgentRun pending = agent({"--device-root", device, "pending"});
+
+    EXPECT_EQ(install.exitCode, 0) << install.out << install.err;
+    EXPECT_TRUE(support::exists(device + "/etc/addons.d/HelloAddon/control"));
+    std::string log = support::readFile(work + "/agent.log");
+    EXPECT_THAT(log, HasSubstr("About to download 'http://bob:***@127.0.0.1:"));
+    EXPECT_THAT(pending.out, HasSubstr("<source>http://bob:***@127.0.0.1:"));
+    for (const std::string &shown : {install.out, install.err, log, pending.out, pending.err}) {
+        EXPECT_THAT(shown, Not(HasSubstr(password)));
+    }
+    EXPECT_THAT(support::readFile(device + "/tmp/system.conf"),
+                HasSubstr("<source>http://bob:" + password + "@127.0.0.1:"));
+}
+
 TEST_F(AddonEndToEnd, AgentUpgradesAndTheDeviceReboots) {
     e2e::AgentRun upgrade = runAgent(installFile("IXO_AGENT-2.1.tar", false));
 

@@ -75,6 +75,14 @@ TEST_F(ExecuteCommandTest, LineResultDocumentAndCaptureFiles) {
     }
 }
 
+TEST_F(ExecuteCommandTest, PasswordInAUrlOfTheCommandRunsWholeAndIsNotLogged) {
+    const std::string command = "echo http://bob:s3cretPW@host/x.tar";
+    EXPECT_EQ(execute(command, "", "false", "false").result, 0);
+    EXPECT_THAT(sim::recordedLines(), ElementsAre(" " + command + "  ", cleanup));
+    EXPECT_THAT(support::logText(), HasSubstr("echo http://bob:***@host/x.tar"));
+    EXPECT_THAT(support::logText(), Not(HasSubstr("s3cretPW")));
+}
+
 TEST_F(ExecuteCommandTest, LongLocationNeverCutsTheCommand) {
     std::string location = "/tmp/" + std::string(9000, 'd');
     Outcome outcome = execute("echo whole", location, "true", "true");
