@@ -83,6 +83,33 @@ TEST(Logger, DropsMessagesAboveTheLevel) {
                 MatchesRegex("[^\n]* M f:2 \\[2\\] notice\n[^\n]* M f:3 \\[1\\] error\n"));
 }
 
+TEST(Logger, KeepsOnlyTheLastErrorsInMemoryWhateverTheLevel) {
+    LogGuard guard;
+    agent::setLogLevel(0);
+    support::clearLog();
+    agent::clearRecentErrors();
+    ixoLogger("M", "f", 1, 1, "fetch of 'http://bob:s3cret@host/x' failed:\n%s", "timeout");
+    ixoLogger("M", "f", 1, 2, "a notice is no reason");
+    ixoLogger("M", "f", 1, 1, "%s", std::string(100000, 'x').c_str());
+    for (int i = 0; i < 18; ++i) {
+        ixoLogger("M", "f", 1, 1, "error %d", i);
+    }
+    std::vector<std::string> kept = agent::recentErrors();
+    ASSERT_EQ(kept.size(), agent::kRecentErrorLines);
+    EXPECT_EQ(kept[0], "fetch of 'http://bob:***@host/x' failed: timeout");
+    EXPECT_EQ(kept[1], std::string(agent::kRecentErrorLength - 3, 'x') + "...");
+    EXPECT_EQ(kept.back(), "error 17");
+    // One more pushes the oldest out; at level 0 the log itself got none.
+    ixoLogger("M", "f", 1, 1, "error 18");
+    kept = agent::recentErrors();
+    ASSERT_EQ(kept.size(), agent::kRecentErrorLines);
+    EXPECT_EQ(kept[0], std::string(agent::kRecentErrorLength - 3, 'x') + "...");
+    EXPECT_EQ(kept.back(), "error 18");
+    EXPECT_EQ(support::logText(), "");
+    agent::clearRecentErrors();
+    EXPECT_TRUE(agent::recentErrors().empty());
+}
+
 TEST(Logger, AppendsToTheChosenFileAndKeepsItWhenAnotherCannotBeOpened) {
     LogGuard guard;
     std::string dir = support::makeTempDir("log-");
