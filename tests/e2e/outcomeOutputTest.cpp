@@ -6,7 +6,11 @@
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
+#include <cstdio>
+#include <regex>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "agent/ixoagent.h"
@@ -24,6 +28,8 @@ namespace {
 using e2e::AgentEndToEnd;
 using e2e::AgentRun;
 using Json = nlohmann::json;
+// Where the order of the fields is the point.
+using OrderedJson = nlohmann::ordered_json;
 
 class OutcomeOutput : public AgentEndToEnd {
 protected:
@@ -70,8 +76,53 @@ protected:
         return {text, parsed(agent(words))};
     }
 
+    // Stores a value in the device's temporary registry, as the device would.
+    void setTemporary(const std::string &section, const std::string &key,
+                      const std::string &value) {
+        std::string error;
+        std::string testRoot = agent::deviceRoot();
+        agent::setDeviceRoot(device);
+        bool stored = agent::registrySet("/tmp/system.conf", section, key, value, &error);
+        agent::setDeviceRoot(testRoot);
+        ASSERT_TRUE(stored) << error;
+    }
+
     int files = 0;
 };
+
+// "name=text" of every element of an XML document that holds text, in order.
+std::vector<std::string> xmlLeaves(const std::string &xml) {
+    static const std::regex leaf("<([A-Za-z]+)>([^<]*)</\\1>");
+    std::vector<std::string> leaves;
+    for (std::sregex_iterator match(xml.begin(), xml.end(), leaf), end; match != end; ++match) {
+        leaves.push_back((*match)[1].str() + "=" + (*match)[2].str());
+    }
+    return leaves;
+}
+
+// The same of a JSON value, named as the XML document names them: a list's
+// entries after the list ("dnsServers" holds "dnsServer"s). An EEPROM value
+// stands for its value, and for nothing when it is not stored.
+void jsonLeaves(const std::string &name, const OrderedJson &value,
+                std::vector<std::string> *leaves) {
+    if (value.is_object() && value.contains("stored")) {
+        if (value["stored"] == true) {
+            leaves->push_back(name + "=" + value["value"].get<std::string>());
+        }
+    } else if (value.is_object()) {
+        for (const auto &[key, field] : value.items()) {
+            jsonLeaves(key, field, leaves);
+        }
+    } else if (value.is_array()) {
+        std::string entry = name == "dnsSuffixes" ? "dnsSuffix" : name.substr(0, name.size() - 1);
+        for (const OrderedJson &field : value) {
+            jsonLeaves(entry, field, leaves);
+        }
+    } else {
+        std::string text = value.is_string() ? value.get<std::string>() : value.dump();
+        leaves->push_back(name + "=" + text);
+    }
+}
 
 TEST_F(OutcomeOutput, FailureWithoutAMessageShowsTheErrorsItLoggedAtAnyLogLevel) {
     initDevice();
@@ -161,10 +212,101 @@ TEST_F(OutcomeOutput, PasswordInAUrlNeverReachesTheJson) {
                           execute("echo http://bob:s3cretPW@host/x.tar")});
     EXPECT_EQ(parsed(run)["stdOut"], "http://bob:***@host/x.tar\n");
     EXPECT_THAT(run.out, Not(HasSubstr("s3cretPW")));
-    for (const char *command : {"pending", "resume"}) {
+    setTemporary("DNS", "domainname", "http://bob:s3cretPW@host/x.tar");
+    for (const char *command : {"pending", "resume", "inventory"}) {
         AgentRun shown = agent({"--device-root", device, command, "--json"});
         EXPECT_THAT(shown.out, HasSubstr("bob:***@host")) << command;
         EXPECT_THAT(shown.out, Not(HasSubstr("s3cretPW"))) << command;
+    }
+}
+
+TEST_F(OutcomeOutput, EepromAndInventoryJsonHoldWhatTheTextShowsAndNoFillAsAValue) {
+    const std::vector<std::pair<std::string, std::string>> labels = {
+        {"stationAddress", "station address"},   {"serialNumber", "serial number"},
+        {"securityKey", "security key"},         {"hardwareRevision", "hardware revision"},
+        {"activeChecksum", "active checksum"},   {"fullChecksum", "full checksum"}};
+    const struct {
+        const char *family;
+        std::vector<std::string> notStored;
+    } cases[] = {
+        {"rhine", {}},
+        {"jmicron",
+         {"stationAddress", "serialNumber", "hardwareRevision", "activeChecksum", "fullChecksum"}},
+        {"realtek",
+         {"stationAddress", "serialNumber", "securityKey", "hardwareRevision", "activeChecksum",
+          "fullChecksum"}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.family);
+        support::removeTree(device);
+        ASSERT_EQ(agent({"sim-init", "--nic", c.family, device}).exitCode, 0);
+        auto isStored = [&c](const std::string &key) {
+            return std::find(c.notStored.begin(), c.notStored.end(), key) == c.notStored.end();
+        };
+        std::vector<std::string> base = {"--device-root", device, "--log-level", "1"};
+        auto run = [&](std::vector<std::string> words) {
+            words.insert(words.begin(), base.begin(), base.end());
+            return agent(words);
+        };
+
+        AgentRun show = run({"eeprom", "show"});
+        AgentRun showJson = run({"eeprom", "show", "--json"});
+        ASSERT_EQ(showJson.exitCode, 0) << showJson.err;
+        Json eeprom = parsed(showJson);
+        char ioBase[16];
+        std::snprintf(ioBase, sizeof ioBase, "%#x", eeprom["controller"]["ioBase"].get<unsigned>());
+        EXPECT_EQ(eeprom["controller"]["family"], c.family);
+        EXPECT_THAT(show.out, HasSubstr("controller: " +
+                                        eeprom["controller"]["name"].get<std::string>() + " at " +
+                                        ioBase + "\n"));
+        EXPECT_EQ(eeprom["values"].size(), labels.size());
+        for (const auto &[key, label] : labels) {
+            Json &value = eeprom["values"][key];
+            EXPECT_EQ(value["stored"], isStored(key)) << key;
+            std::string line = label + ": ";
+            if (value["stored"] == true) {
+                line += value["value"].get<std::string>();
+                if (value.contains("valid")) {
+                    line += value["valid"] == true ? " valid" : " invalid";
+                }
+            } else {
+                EXPECT_EQ(value["value"], nullptr) << key;
+                line += "not stored by this controller";
+            }
+            EXPECT_THAT(show.out, HasSubstr(line + "\n"));
+        }
+
+        // Every field of the document, in its order; the EEPROM's values
+        // the family does not store are the summary's "not stored".
+        AgentRun document = run({"inventory", "--xml"});
+        ASSERT_EQ(document.exitCode, 0) << document.err;
+        AgentRun summary = run({"inventory"});
+        AgentRun inventoryJson = run({"inventory", "--json"});
+        ASSERT_EQ(inventoryJson.exitCode, 0) << inventoryJson.err;
+        OrderedJson inventory = OrderedJson::parse(inventoryJson.out, nullptr, false);
+        ASSERT_FALSE(inventory.is_discarded()) << inventoryJson.out;
+        std::vector<std::string> fromJson;
+        jsonLeaves("inventory", inventory, &fromJson);
+        std::vector<std::string> fromDocument = xmlLeaves(document.out);
+        for (const auto &[key, label] : {std::pair<std::string, std::string>{"serialNumber",
+                                                                              "Serial number   "},
+                                         {"securityKey", "Security key    "}}) {
+            OrderedJson &value = inventory["device"][key];
+            EXPECT_EQ(value["stored"], isStored(key)) << key;
+            if (value["stored"] == false) {
+                EXPECT_EQ(value["value"], nullptr) << key;
+                EXPECT_THAT(summary.out, HasSubstr(label + "not stored by this controller\n"));
+                fromDocument.erase(std::remove_if(fromDocument.begin(), fromDocument.end(),
+                                                  [&key = key](const std::string &leaf) {
+                                                      return leaf.rfind(key + "=", 0) == 0;
+                                                  }),
+                                   fromDocument.end());
+            }
+        }
+        EXPECT_EQ(fromJson, fromDocument);
+        // The device, four interfaces and three media, not an empty match.
+        EXPECT_GT(fromJson.size(), 100u);
+        EXPECT_EQ(inventory["device"]["biosSize"].type(), OrderedJson::value_t::number_unsigned);
     }
 }
 
