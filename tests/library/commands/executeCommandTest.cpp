@@ -1,0 +1,166 @@
+// "executeOnDevice" on the simulated device: the exact line run, the result
+// document, the capture files and the brackets.
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <vector>
+
+#include "tests/support/commandTestSupport.h"
+
+using namespace commandtest;
+using ::testing::AllOf;
+using ::testing::Contains;
+
+namespace {
+
+class ExecuteCommandTest : public HandlerTest {
+protected:
+    // Runs the command without the parameter named by omit.
+    static Outcome execute(const std::string &command, const std::string &location,
+                           const std::string &out, const std::string &err,
+                           const std::string &writable = "false",
+                           const std::string &lockout = "false", const std::string &omit = "") {
+        Parameters parameters = {{"deviceCommand", command},    {"sendStdout", out},
+                                 {"sendStderr", err},           {"needWritableFilesystem", writable},
+                                 {"executeLocation", location}, {"lockoutUser", lockout}};
+        parameters.erase(std::remove_if(parameters.begin(), parameters.end(),
+                                        [&](const auto &p) { return p.first == omit; }),
+                         parameters.end());
+        return run("executeOnDevice", parameters);
+    }
+
+    const std::string out = "/tmp/" + std::to_string(getpid()) + ".stdout";
+    const std::string err = "/tmp/" + std::to_string(getpid()) + ".stderr";
+    const std::string cleanup = "rm -f " + out + " " + err;
+};
+
+TEST_F(ExecuteCommandTest, LineResultDocumentAndCaptureFiles) {
+    ASSERT_EQ(mkdir(hostPath("/tmp/listing").c_str(), 0755), 0);
+    write("/tmp/listing/marker-file", "");
+    const std::string begin = "<executeOnDeviceResult><commandExitCode>";
+    const std::string end = "</executeOnDeviceResult>";
+    const struct {
+        std::string command, location, sendStdout, sendStderr, line, response;
+    } cases[] = {
+        {"ls", "/tmp/listing", "true", "false", "cd /tmp/listing || exit 1; ls > " + out + " ",
+         begin + "0</commandExitCode><stdOut>marker-file\n</stdOut>" + end},
+        // The exit code is the raw wait status. No location: the line begins
+        // with a blank; no captures: it ends with two.
+        {"exit 2", "", "false", "false", " exit 2  ", begin + "512</commandExitCode>" + end},
+        // Only the word "true" captures.
+        {"echo hi; echo oops >&2", "", "yes", "TRUE", " echo hi; echo oops >&2  ",
+         begin + "0</commandExitCode>" + end},
+        // Markup is escaped; the control byte XML cannot carry is replaced.
+        {"{ printf '<a & b>\\n'; printf 'bad \\001 byte\\n' >&2; }", "", "true", "true",
+         " { printf '<a & b>\\n'; printf 'bad \\001 byte\\n' >&2; } > " + out + " 2> " + err,
+         begin + "0</commandExitCode><stdOut>&lt;a &amp; b&gt;\n</stdOut><stdErr>bad \xEF\xBF\xBD"
+                 " byte\n</stdErr>" + end},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.command);
+        sim::clearRecordedLines();
+        // Stale captures are never reported, and are removed even when not
+        // asked for.
+        write(out, "stale");
+        write(err, "stale");
+
+        EXPECT_EQ(execute(c.command, c.location, c.sendStdout, c.sendStderr),
+                  (Outcome{0, std::nullopt, std::nullopt, c.response}));
+
+        EXPECT_THAT(sim::recordedLines(), ElementsAre(c.line, cleanup));
+        EXPECT_FALSE(exists(out));
+        EXPECT_FALSE(exists(err));
+    }
+}
+
+TEST_F(ExecuteCommandTest, PasswordInAUrlOfTheCommandRunsWholeAndIsNotLogged) {
+    const std::string command = "echo http://bob:s3cretPW@host/x.tar";
+    EXPECT_EQ(execute(command, "", "false", "false").result, 0);
+    EXPECT_THAT(sim::recordedLines(), ElementsAre(" " + command + "  ", cleanup));
+    EXPECT_THAT(support::logText(), HasSubstr("echo http://bob:***@host/x.tar"));
+    EXPECT_THAT(support::logText(), Not(HasSubstr("s3cretPW")));
+}
+
+TEST_F(ExecuteCommandTest, LongLocationNeverCutsTheCommand) {
+    std::string location = "/tmp/" + std::string(9000, 'd');
+    Outcome outcome = execute("echo whole", location, "true", "true");
+    EXPECT_THAT(sim::recordedLines(),
+                ElementsAre("cd " + location + " 2> " + err + " || exit 1; echo whole > " + out +
+                                " 2> " + err,
+                            cleanup));
+    // The whole location reached the cd, which refuses a name that long.
+    EXPECT_THAT(outcome.response.value_or(""), HasSubstr(location + ": File name too long"));
+}
+
+// "rm -rf *" meant for a location must never run in another directory: when
+// the location cannot be entered, no part of the command runs, not the
+// commands after a ";" nor those of a further line, and the answer says why.
+TEST_F(ExecuteCommandTest, CommandForAMissingLocationRunsNowhere) {
+    const std::vector<std::string> created = {"ran-first", "ran-second", "ran-third"};
+    Outcome outcome = execute("touch ran-first; touch ran-second\ntouch /tmp/ran-third",
+                              "/tmp/missing", "true", "true");
+    EXPECT_EQ(outcome.result, 0);
+    EXPECT_THAT(outcome.response.value_or(""),
+                AllOf(HasSubstr("<commandExitCode>256</commandExitCode><stdOut></stdOut><stdErr>"),
+                      HasSubstr("can't cd to /tmp/missing")));
+    std::error_code error;
+    for (std::filesystem::recursive_directory_iterator entry(root, error), end;
+         !error && entry != end; entry.increment(error)) {
+        EXPECT_THAT(created, Not(Contains(entry->path().filename().string())))
+            << entry->path();
+    }
+    EXPECT_FALSE(error) << error.message();
+}
+
+TEST_F(ExecuteCommandTest, MissingParameterRunsNothing) {
+    for (const char *missing : {"deviceCommand", "sendStdout", "sendStderr",
+                                "needWritableFilesystem", "executeLocation"}) {
+        support::clearLog();
+        EXPECT_EQ(execute("true", "", "true", "true", "true", "true", missing),
+                  (Outcome{-1, "invalid_arguments"}))
+            << missing;
+        EXPECT_THAT(support::logText(),
+                    HasSubstr("[1] Missing parameter '" + std::string(missing) + "'"));
+    }
+    EXPECT_THAT(sim::recordedLines(), IsEmpty());
+    EXPECT_EQ(userLockedOut(), 0);
+}
+
+TEST_F(ExecuteCommandTest, WriteFilterAndLockoutAroundTheCommand) {
+    static std::vector<bool> lockedWhileRunning;
+    lockedWhileRunning.clear();
+    ixoSetCommandRunner([](const char *line) {
+        lockedWhileRunning.push_back(userLockedOut() == 1);
+        return sim::recordingRunner(line);
+    });
+    EXPECT_EQ(execute("touch /etc/new.conf", "", "false", "false", "true", "true").result, 0);
+    EXPECT_THAT(sim::recordedLines(), ElementsAre("sudo su -c \"rw\"", " touch /etc/new.conf  ",
+                                                  cleanup, "sudo su -c \"ro\""));
+    EXPECT_THAT(lockedWhileRunning, ElementsAre(true, true, true, true));
+    EXPECT_EQ(userLockedOut(), 0);
+    EXPECT_TRUE(exists("/etc/new.conf"));
+    EXPECT_EQ(sim::mountOptions(root, "/"), "ro,noatime");
+}
+
+// Root's shell writes the captures: a link planted at their names in /tmp is
+// removed, never written through; what cannot be made runs nothing.
+TEST_F(ExecuteCommandTest, CaptureFilesAreMadeAfresh) {
+    write("/etc/victim", "keep\n");
+    ASSERT_EQ(symlink("/etc/victim", hostPath(out).c_str()), 0);
+    Outcome outcome = execute("echo mine", "", "true", "false");
+    EXPECT_THAT(outcome.response.value_or(""), HasSubstr("<stdOut>mine\n</stdOut>"));
+    EXPECT_EQ(support::readFile(hostPath("/etc/victim")), "keep\n");
+
+    sim::clearRecordedLines();
+    ASSERT_EQ(mkdir(hostPath(err).c_str(), 0755), 0);
+    EXPECT_EQ(execute("touch /tmp/ran", "", "true", "true", "true"),
+              (Outcome{-1, "system_error", "Cannot create the output capture file"}));
+    EXPECT_THAT(sim::recordedLines(), IsEmpty());
+    EXPECT_FALSE(exists("/tmp/ran"));
+    EXPECT_FALSE(exists(out));
+    EXPECT_THAT(support::logText(), HasSubstr("cannot remove " + err + ": Is a directory"));
+}
+
+}  // namespace
