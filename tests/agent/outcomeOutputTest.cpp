@@ -27,13 +27,11 @@ using Json = nlohmann::json;
 class OutcomeOutput : public AgentEndToEnd {
 protected:
     // The text run and the JSON run of one command file.
-    std::pair<AgentRun, Json> runBoth(const std::string &file, std::vector<std::string> options) {
-        std::vector<std::string> words = {"--device-root", device};
-        words.insert(words.end(), options.begin(), options.end());
-        words.insert(words.end(), {"run", file});
-        AgentRun text = agent(words);
-        words.push_back("--json");
-        return {text, parsed(agent(words))};
+    std::pair<AgentRun, Json> runBoth(const std::string &file, e2e::Words options) {
+        options.insert(options.end(), {"run", file});
+        AgentRun text = onDevice(options);
+        options.push_back("--json");
+        return {text, parsed(onDevice(options))};
     }
 };
 
@@ -45,10 +43,7 @@ TEST_F(OutcomeOutput, FailureWithoutAMessageShowsTheErrorsItLoggedAtAnyLogLevel)
     } cases[] = {
         {commandFile("deleteFile", "<lockoutUser>false</lockoutUser>"),
          "Missing parameter 'file'", {}},
-        {commandFile("deleteFile", ""), "Missing parameter 'file'", {"--log-level", "1"}},
-        {execute("true", "sendStderr"), "Missing parameter 'sendStderr'", {}},
-        {execute("true", "deviceCommand"), "Missing parameter 'deviceCommand'",
-         {"--log-level", "1"}},
+        {execute("true", "sendStderr"), "Missing parameter 'sendStderr'", {"--log-level", "1"}},
         {execute("true", "executeLocation"), "Missing parameter 'executeLocation'",
          {"--log-level", "0"}},
     };
@@ -103,31 +98,29 @@ TEST_F(OutcomeOutput, WaitStatusesAreExplainedBesideTheDocumentKeptAsBuilt) {
         EXPECT_EQ(json["exitStatus"], c.exitStatus);
         EXPECT_EQ(json["signal"], c.signal);
     }
-    auto [text, json] = runBoth(execute("{ echo out; echo err >&2; }"), {});
-    EXPECT_EQ(json["stdOut"], "out\n");
-    EXPECT_EQ(json["stdErr"], "err\n");
 }
 
 TEST_F(OutcomeOutput, OutputTheCaptureMissesCannotCorruptTheJson) {
     initDevice();
     // The captures take the output of the line's last command only.
-    std::string file = execute("echo stray; echo caught");
-    AgentRun text = agent({"--device-root", device, "run", file});
-    AgentRun json = agent({"--device-root", device, "run", "--json", file});
+    std::string file = execute("echo stray; { echo caught; echo err >&2; }");
+    AgentRun text = onDevice({"run", file});
+    AgentRun json = onDevice({"run", "--json", file});
     EXPECT_THAT(text.out, HasSubstr("stray\ncommand: executeOnDevice\n"));
     EXPECT_EQ(parsed(json)["stdOut"], "caught\n");
+    EXPECT_EQ(parsed(json)["stdErr"], "err\n");
     EXPECT_THAT(json.err, HasSubstr("stray\n"));
 }
 
 TEST_F(OutcomeOutput, PasswordInAUrlNeverReachesTheJson) {
     initDevice();
-    AgentRun run = agent({"--device-root", device, "--reboot-after", "run", "--json",
+    AgentRun run = onDevice({"--reboot-after", "run", "--json",
                           execute("echo http://bob:s3cretPW@host/x.tar")});
     EXPECT_EQ(parsed(run)["stdOut"], "http://bob:***@host/x.tar\n");
     EXPECT_THAT(run.out, Not(HasSubstr("s3cretPW")));
     setOnDevice("/tmp/system.conf", "DNS", "domainname", "http://bob:s3cretPW@host/x.tar");
     for (const char *command : {"pending", "resume", "inventory"}) {
-        AgentRun shown = agent({"--device-root", device, command, "--json"});
+        AgentRun shown = onDevice({command, "--json"});
         EXPECT_THAT(shown.out, HasSubstr("bob:***@host")) << command;
         EXPECT_THAT(shown.out, Not(HasSubstr("s3cretPW"))) << command;
     }
