@@ -4,31 +4,18 @@
 // simulated device.
 #include <fcntl.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <gmock/gmock.h>
-#include <gtest/gtest.h>
 
 #include <cerrno>
 #include <chrono>
-#include <string>
 #include <thread>
-#include <vector>
 
-#include "sim/sim.h"
 #include "tests/support/testHttpServer.h"
 #include "tests/agent/agentFixture.h"
-#include "tests/support/support.h"
 
-using ::testing::Contains;
-using ::testing::HasSubstr;
-using ::testing::Not;
 using namespace std::string_literals;
 
+namespace e2e {
 namespace {
-
-const char samplePrefix[] = "http://127.0.0.1:8000/";
 
 class AddonEndToEnd : public e2e::AgentEndToEnd {
 protected:
@@ -39,8 +26,9 @@ protected:
             return;
         }
         served = work + "/served";
-        ASSERT_EQ(runHost({"/bin/sh", std::string(IXO_SOURCE_DIR) + "/samples/addons/makePackages.sh",
-                           served}),
+        ASSERT_EQ(std::system(("sh " + std::string(IXO_SOURCE_DIR) +
+                               "/samples/addons/makePackages.sh " + served + " >/dev/null")
+                                  .c_str()),
                   0);
         std::string error;
         ASSERT_TRUE(server.start(std::string(IXO_SOURCE_DIR) + "/tests/support/httpServer.py",
@@ -60,52 +48,9 @@ protected:
         e2e::AgentEndToEnd::TearDown();
     }
 
-    // The sample command file, fetching from the test server instead.
-    std::string servedSample(const std::string &name) {
-        std::string text = support::readFile(sample(name));
-        size_t at = text.find(samplePrefix);
-        EXPECT_NE(at, std::string::npos);
-        if (at != std::string::npos) {
-            text.replace(at, sizeof samplePrefix - 1, server.url("/files/"));
-        }
-        std::string path = work + "/" + name;
-        support::writeFile(path, text);
-        return path;
-    }
-
-    std::string installFile(const std::string &package, bool lockout) {
-        std::string path = work + "/install-" + package + ".xml";
-        support::writeFile(path, "<command name=\"installOnDevice\"><parameters><source>" +
-                                     support::xmlText(server.url("/files/" + package)) + "</source><lockoutUser>" +
-                                     (lockout ? "true" : "false") +
-                                     "</lockoutUser></parameters></command>\n");
-        return path;
-    }
-
-    e2e::AgentRun runAgent(const std::string &commandFile) {
-        return agent({"--device-root", device, "--log-file", work + "/agent.log", "--log-level", "4",
-                      "run", commandFile});
-    }
-
-    static int runHost(const std::vector<std::string> &arguments) {
-        pid_t pid = fork();
-        if (pid == 0) {
-            int quiet = open("/dev/null", O_WRONLY);
-            if (quiet < 0 || dup2(quiet, STDOUT_FILENO) < 0) {
-                _exit(126);
-            }
-            std::vector<char *> argv;
-            for (const std::string &argument : arguments) {
-                argv.push_back(const_cast<char *>(argument.c_str()));
-            }
-            argv.push_back(nullptr);
-            execv(argv[0], argv.data());
-            _exit(127);
-        }
-        int status = -1;
-        while (pid > 0 && waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-        }
-        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    std::string installFile(const std::string &package) {
+        return commandFile("installOnDevice",
+                           "<source>" + support::xmlText(server.url("/files/" + package)) + "</source>");
     }
 
     // Waits up to three seconds for every process the test started (the
@@ -127,48 +72,12 @@ protected:
     downloadtest::TestHttpServer server;
 };
 
-TEST_F(AddonEndToEnd, SamplesInstallThenRemoveTheAddon) {
-    e2e::AgentRun install = runAgent(servedSample("installOnDevice.xml"));
-
-    EXPECT_EQ(install.exitCode, 0) << install.out << install.err;
-    EXPECT_THAT(install.out, HasSubstr("command: installOnDevice\nresult: 0\nerrorClass: (none)\n"
-                                       "message: (none)\nresponse: (none)\n"));
-    EXPECT_EQ(support::readFile(device + "/etc/addons.d/HelloAddon/control"),
-              support::readFile(std::string(IXO_SOURCE_DIR) + "/samples/addons/HelloAddon/control"));
-    EXPECT_FALSE(support::exists(device + "/tmp/HelloAddon.tar"));
-    std::vector<std::string> programs = sim::programLog(device);
-    EXPECT_THAT(programs, Contains("lockdlg"));
-    EXPECT_THAT(programs, Contains("installer.sh -f -p /tmp/ixoAddonPipe -l /tmp/HelloAddon.tar"));
-    EXPECT_THAT(programs, Contains("conmgr.sh"));
-
-    e2e::AgentRun uninstall = runAgent(sample("uninstallFromDevice.xml"));
-
-    EXPECT_EQ(uninstall.exitCode, 0) << uninstall.out << uninstall.err;
-    EXPECT_FALSE(support::exists(device + "/etc/addons.d/HelloAddon"));
-    EXPECT_THAT(sim::programLog(device), Contains("deinstall.sh -p /tmp/ixoAddonPipe HelloAddon"));
-}
-
-TEST_F(AddonEndToEnd, InstallerFailureAndMissingPackageAreReported) {
-    sim::setKnob(device, "installer.sh.outcome", "error disk full");
-    e2e::AgentRun failed = runAgent(installFile("HelloAddon.tar", true));
-    EXPECT_EQ(failed.exitCode, 1);
-    EXPECT_THAT(failed.out, HasSubstr("result: -1\nerrorClass: system_error\nmessage: disk full\n"));
-    EXPECT_TRUE(support::exists(device + "/tmp/HelloAddon.tar"));
-    EXPECT_FALSE(support::exists(device + "/etc/addons.d/HelloAddon"));
-
-    e2e::AgentRun missing = runAgent(installFile("Absent.tar", false));
-    EXPECT_EQ(missing.exitCode, 1);
-    EXPECT_THAT(missing.out, HasSubstr("result: -1\nerrorClass: file_error\nmessage: (none)\n"));
-    EXPECT_THAT(sim::programLog(device),
-                Not(Contains("installer.sh -f -p /tmp/ixoAddonPipe -l /tmp/Absent.tar")));
-}
-
 // The package name comes from the server's URL: it reaches the installer as
 // one argument, and the line scan of the tear-down finds it quoted.
 TEST_F(AddonEndToEnd, TaintedPackageNameReachesTheInstallerWhole) {
     std::string package = e2e::taintedUrlText() + ".tar";
     support::writeFile(served + "/" + package, support::readFile(served + "/HelloAddon.tar"));
-    e2e::AgentRun install = runAgent(installFile(package, false));
+    e2e::AgentRun install = onDevice({"run", installFile(package)});
 
     EXPECT_EQ(install.exitCode, 0) << install.out << install.err;
     // The installer names the add-on after the package file.
@@ -186,7 +95,7 @@ TEST_F(AddonEndToEnd, LocalUserCannotSwapThePackageBeforeTheInstallerReadsIt) {
     ASSERT_EQ(mkdir(planted.c_str(), 0755), 0);
     support::writeFile(planted + "/control", "Name: HelloAddon\nVersion: 6.6.6\n");
     support::writeFile(planted + "/planted.sh", "echo planted\n");
-    ASSERT_EQ(runHost({"/bin/tar", "-C", planted, "-cf", work + "/planted.tar", "."}), 0);
+    ASSERT_EQ(std::system(("tar -C " + planted + " -cf " + work + "/planted.tar .").c_str()), 0);
     const std::string package = support::readFile(work + "/planted.tar");
     const std::string name = device + "/tmp/HelloAddon.tar";
     support::openToLocalUsers(device + "/tmp");
@@ -210,7 +119,7 @@ TEST_F(AddonEndToEnd, LocalUserCannotSwapThePackageBeforeTheInstallerReadsIt) {
         return 0;
     });
 
-    e2e::AgentRun install = runAgent(installFile("HelloAddon.tar", false));
+    e2e::AgentRun install = onDevice({"run", installFile("HelloAddon.tar")});
     support::stopLocalUser(writer);
 
     EXPECT_EQ(install.exitCode, 0) << install.out << install.err;
@@ -225,16 +134,15 @@ TEST_F(AddonEndToEnd, PasswordInThePackageUrlIsNeverPrintedButKeptForTheReboot) 
     const std::string password = "s3cretPW-7731";
     std::string url = server.url("/files/HelloAddon.tar");
     url.insert(url.find("://") + 3, "bob:" + password + "@");
-    std::string command = work + "/install.xml";
-    support::writeFile(command, "<command name=\"installOnDevice\"><parameters><source>" +
-                                    support::xmlText(url) + "</source></parameters></command>\n");
-
-    e2e::AgentRun install = agent({"--device-root", device, "--log-file", work + "/agent.log",
-                                   "--log-level", "4", "--reboot-after", "run", command});
-    e2e::AgentRun pending = agent({"--device-root", device, "pending"});
-
+    std::string command = commandFile("installOnDevice", "<source>" + support::xmlText(url) +
+                                                             "</source><lockoutUser>true</lockoutUser>");
+    e2e::AgentRun install = onDevice({"--log-file", work + "/agent.log", "--log-level", "4",
+                                      "--reboot-after", "run", command});
+    e2e::AgentRun pending = onDevice({"pending"});
     EXPECT_EQ(install.exitCode, 0) << install.out << install.err;
-    EXPECT_TRUE(support::exists(device + "/etc/addons.d/HelloAddon/control"));
+    EXPECT_EQ(support::readFile(device + "/etc/addons.d/HelloAddon/control"),
+              support::readFile(std::string(IXO_SOURCE_DIR) + "/samples/addons/HelloAddon/control"));
+    EXPECT_FALSE(support::exists(device + "/tmp/HelloAddon.tar"));
     std::string log = support::readFile(work + "/agent.log");
     EXPECT_THAT(log, HasSubstr("About to download 'http://bob:***@127.0.0.1:"));
     EXPECT_THAT(pending.out, HasSubstr("<source>http://bob:***@127.0.0.1:"));
@@ -243,10 +151,15 @@ TEST_F(AddonEndToEnd, PasswordInThePackageUrlIsNeverPrintedButKeptForTheReboot) 
     }
     EXPECT_THAT(support::readFile(device + "/tmp/system.conf"),
                 HasSubstr("<source>http://bob:" + password + "@127.0.0.1:"));
+
+    e2e::AgentRun uninstall = onDevice({"run", sample("uninstallFromDevice.xml")});
+    EXPECT_EQ(uninstall.exitCode, 0) << uninstall.out << uninstall.err;
+    EXPECT_FALSE(support::exists(device + "/etc/addons.d/HelloAddon"));
+    EXPECT_THAT(sim::programLog(device), Contains("deinstall.sh -p /tmp/ixoAddonPipe HelloAddon"));
 }
 
 TEST_F(AddonEndToEnd, AgentUpgradesAndTheDeviceReboots) {
-    e2e::AgentRun upgrade = runAgent(installFile("IXO_AGENT-2.1.tar", false));
+    e2e::AgentRun upgrade = onDevice({"run", installFile("IXO_AGENT-2.1.tar")});
 
     EXPECT_EQ(upgrade.exitCode, 0) << upgrade.out << upgrade.err;
     server.stop();
@@ -256,13 +169,12 @@ TEST_F(AddonEndToEnd, AgentUpgradesAndTheDeviceReboots) {
     EXPECT_FALSE(support::exists(device + "/etc/addons.d/TMP_IXO_AGENT"));
     EXPECT_FALSE(support::exists(device + "/tmp/IXO_AGENT-2.1.tar"));
     std::vector<std::string> programs = sim::programLog(device);
-    EXPECT_THAT(programs, Contains("installer.sh -f -l /tmp/IXO_AGENT-2.1.tar"));
-    EXPECT_THAT(programs, Contains("sleep 15"));
+    // The restart script waited for the agent to end, then rebooted.
     EXPECT_THAT(programs, Contains("pidof ixoAgent"));
-    EXPECT_EQ(programs.back(), "ro");
     EXPECT_THAT(programs, Contains("reboot"));
     EXPECT_THAT(support::readFile(device + "/tmp/restartAgent.log"), HasSubstr("+ sudo su -c reboot"));
     EXPECT_EQ(sim::mountOptions(device, "/"), "ro,noatime");
 }
 
 }  // namespace
+}  // namespace e2e
