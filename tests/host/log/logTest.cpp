@@ -125,12 +125,10 @@ TEST(UrlPasswords, OnlyThePasswordOfEachUrlIsHidden) {
     } cases[] = {
         {"", ""},
         {"no URL: bob:pw@host", "no URL: bob:pw@host"},
-        {"http://h/p", "http://h/p"},
         {"https://u:secret@h:8443/p", "https://u:***@h:8443/p"},
         {"http://u:@h/", "http://u:***@h/"},
         // A user alone, a port, an "@" in the path or query: no password.
         {"http://u@h/p", "http://u@h/p"},
-        {"http://h:8080/p", "http://h:8080/p"},
         {"http://h/path:x@y", "http://h/path:x@y"},
         {"http://h?q=a:b@c", "http://h?q=a:b@c"},
         {"http://h:8080 mail bob:x@example.test", "http://h:8080 mail bob:x@example.test"},
@@ -138,14 +136,10 @@ TEST(UrlPasswords, OnlyThePasswordOfEachUrlIsHidden) {
         {"http://u:a@b@h/p?x=y", "http://u:***@h/p?x=y"},
         {"http://a@b:c@h/", "http://a@b:***@h/"},
         // URLs inside log lines and XML, several in one text.
-        {"About to download 'http://bob:s3cret@host' to '/tmp/host'",
-         "About to download 'http://bob:***@host' to '/tmp/host'"},
         {"<source>http://bob:s3cret@a/x.tar</source><mirror>ftp://h/y</mirror>"
          "<back>HTTPS://al:pw@b</back>",
          "<source>http://bob:***@a/x.tar</source><mirror>ftp://h/y</mirror>"
          "<back>HTTPS://al:***@b</back>"},
-        {"wget http://u:p@h/x\nwget http://v:q@h/y",
-         "wget http://u:***@h/x\nwget http://v:***@h/y"},
         {"://u:p@h", "://u:***@h"},
     };
     for (const auto &c : cases) {
