@@ -39,7 +39,7 @@ protected:
     }
 };
 
-TEST_F(AgentDownloadTest, WholeBodiesReplaceOrCreateTheDestination) {
+TEST_F(AgentDownloadTest, WholeBodiesReplaceOrCreateTheDestinationAndPasswordsAreNotLogged) {
     support::writeFile(hostPath("/home/root/a.bin"), "old content");
     ASSERT_EQ(chmod(hostPath("/home/root/a.bin").c_str(), 0600), 0);
     struct Case {
@@ -66,7 +66,12 @@ TEST_F(AgentDownloadTest, WholeBodiesReplaceOrCreateTheDestination) {
         EXPECT_TRUE(support::readFile(stored) == servedFile(c.served));
     }
     EXPECT_TRUE(support::exists(hostPath("/tmp/x.bin")));
-    EXPECT_THAT(entries("/home/root"), ElementsAre("a.bin", "r.bin", "system.conf"));
+    // A password in the URL is used, but hidden in the log.
+    std::string url = "http://bob:Pa55%3Aw0rd%40-unique-9361@127.0.0.1:" +
+                      std::to_string(server.port) + "/private/a.bin";  // kPassword, URL-encoded
+    EXPECT_EQ(agent::downloadToFile(url.c_str(), "/home/root/d.bin", 0), 0);
+    EXPECT_THAT(support::logText(), HasSubstr("'http://bob:***@127.0.0.1:"));
+    EXPECT_THAT(entries("/home/root"), ElementsAre("a.bin", "d.bin", "r.bin", "system.conf"));
     EXPECT_THAT(support::logText(), Not(HasSubstr("Pa55")));
 }
 
@@ -137,15 +142,6 @@ TEST_F(AgentDownloadTest, RefusesOtherSchemesMissingArgumentsAndUnusableDestinat
     // An unreachable server.
     EXPECT_LT(agent::downloadToFile(url.c_str(), "/home/root/a.bin", 0), 0);
     EXPECT_THAT(entries("/home/root"), ElementsAre("system.conf"));
-}
-
-TEST_F(AgentDownloadTest, APasswordInTheUrlIsUsedButMaskedInTheLog) {
-    std::string url =
-        "http://bob:Pa55%3Aw0rd%40-unique-9361@127.0.0.1:" + std::to_string(server.port) +
-        "/private/a.bin";  // kPassword, URL-encoded
-    EXPECT_EQ(agent::downloadToFile(url.c_str(), "/home/root/d.bin", 0), 0);
-    EXPECT_THAT(support::logText(), Not(HasSubstr("Pa55")));
-    EXPECT_THAT(support::logText(), HasSubstr("'http://bob:***@127.0.0.1:"));
 }
 
 using Clock = agent::DownloadProgress::Clock;
